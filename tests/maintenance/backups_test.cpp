@@ -301,3 +301,22 @@ TEST(ManualText, IsBuiltIntoTheProgram)
                              "RockvaneManual.pdf", "stretch(k)", "disp(k)"})
         EXPECT_TRUE(md.contains(QString::fromLatin1(part))) << part;
 }
+
+TEST(ServerBackupNames, ASiteOnAServerHasItsBackupsInTheDataFolderUnderItsDatabasesName)
+{
+    const QString folder = QStringLiteral("/home/eng/Documents/Quillon/Rockvane");
+    // A file is its own owner; a server's stand-in is named after its database.
+    EXPECT_EQ(backupOwner("/srv/Mine2.mdb", folder), "/srv/Mine2.mdb");
+    EXPECT_EQ(backupOwner("postgresql://eng:Secret@db.mine.local:5432/north_pit?sslmode=require", folder),
+              folder + "/north_pit.mdb");
+    EXPECT_EQ(backupFolderOf(backupOwner("postgresql://eng@db/north_pit", folder)), backupFolder(folder));
+    EXPECT_EQ(backupFileName(QDate(2026, 12, 6), backupOwner("postgresql://eng@db/north_pit", folder)),
+              "north_pit TENDONbackup2026-12-06.mdb");
+    // Without a database name the server takes the user's.
+    EXPECT_EQ(backupOwner("postgresql://surveyor@db", folder), folder + "/surveyor.mdb");
+    // Never a name that would pass for the default database's own backups,
+    // nor one that leaves the folder.
+    EXPECT_EQ(backupFileName(QDate(2026, 12, 6), backupOwner("postgresql://eng@db/RockvaneTENDON", folder)),
+              "RockvaneTENDON-server TENDONbackup2026-12-06.mdb");
+    EXPECT_EQ(backupOwner("postgresql://eng@db/..%2F..%2Fetc", folder), folder + "/server.._.._etc.mdb");
+}
